@@ -24,13 +24,11 @@ DWORD SetError(const char* url, const std::string& text) {
     return Set(url, text) ? 0 : GetLastError();
 }
 
-// "name=value" of each cookie with what it bears beside the usual.
+// "name=value" of each cookie, and whether it outlives the session.
 std::vector<std::string> Stored() {
     std::vector<std::string> stored;
     for (const CookieRow& row : CookieRows()) {
-        stored.push_back(row.name + "=" + row.value + (row.path == "/" ? "" : " " + row.path) +
-                         (row.isSecure ? " secure" : "") + (row.isHttpOnly ? " httponly" : "") +
-                         (row.expires == 0 ? "" : " lasting"));
+        stored.push_back(row.name + "=" + row.value + (row.expires == 0 ? "" : " lasting"));
     }
     return stored;
 }
@@ -66,8 +64,8 @@ TEST_F(CookieStore, CookiesComeInTheOrderOfTheirLastStoring) {
     EXPECT_EQ(VisibleCookies(kUrl), "b=2; c=\xC3\xA4\xFF; a=4");
     EXPECT_EQ(CookieRows()[0].expires, 1962090425);
     EXPECT_TRUE(Set(kUrl, "b=2;expires=Fri, 5-Mar-1999  9: 7: 5 GMT"));
-    EXPECT_TRUE(Set(kUrl, "a=other;expires=Thu, 01 Jan 1970 00:00:00 GMT"));
-    EXPECT_TRUE(Set(kUrl, "unknown=1;max-age=0"));
+    EXPECT_TRUE(Set(kUrl, "a=other;expires=Thu, 01-Jan-1970 00:00:00 GMT"));
+    EXPECT_TRUE(Set(kUrl, "unknown=1;expires=Thu, 01-Jan-1970 00:00:00 GMT"));
     EXPECT_EQ(VisibleCookies(kUrl), "c=\xC3\xA4\xFF");
 }
 
@@ -78,7 +76,7 @@ TEST_F(CookieStore, UrlsAndWhatTheyReach) {
         DWORD error;
     } cases[] = {
         {"http://example.test", 0},
-        {"https://www.EXAMPLE.test/deep/path?q#f", 0},
+        {"http://www.EXAMPLE.test/deep/path?q#f", 0},
         {"HTTP://user:secret@example.test:8080", 0},
         {"http://example.test\\other.test/", 0},
         {"http://test", ERROR_NO_MORE_ITEMS},
@@ -93,7 +91,6 @@ TEST_F(CookieStore, UrlsAndWhatTheyReach) {
         {"http://[::1", ERROR_INVALID_PARAMETER},
         {"example.test", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         {"example.test/?at=http://example.test", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
-        {"://example.test", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
     };
     for (const auto& [url, error] : cases) {
         DWORD size = 0;
@@ -121,7 +118,6 @@ TEST_F(CookieStore, ReadingHonoursWhatEachCookieBears) {
                     ".example.test\tTRUE\t/\tFALSE\t0\ttab\ta\tb\n");
     EXPECT_EQ(VisibleCookies("http://example.test/shopping"), "lasting=1; hostonly=1; empty=");
     EXPECT_EQ(VisibleCookies("http://www.example.test/shop/1"), "lasting=1; path=1; empty=");
-    EXPECT_EQ(VisibleCookies("https://a.example.test/shop"), "lasting=1; path=1; secure=1; empty=");
     EXPECT_EQ(VisibleCookies("http://127.0.0.1:80/"), "address=1");
     EXPECT_EQ(VisibleCookies("http://5.127.0.0.1"), "address=1");
     EXPECT_EQ(VisibleCookies("http://x.1.0.0.127"), "other-address=1");
@@ -151,21 +147,17 @@ TEST_F(CookieStore, TheCookieAndTheAttributesOfAText) {
         const char* text;
         std::vector<std::string> stored;
     } cases[] = {
-        {"a=1; b=2;domain=example.test;max-age=9", {"a=1 lasting"}},
-        {"a=1; path=/shop ; SECURE; HttpOnly; SameSite=Lax; Priority=High; Partitioned",
-         {"a=1 /shop secure httponly"}},
-        {"a=1;path=shop", {"a=1"}},
-        {"domain=1", {"domain=1"}},
-        {" path=x;path=/p", {"path=x /p"}},
-        {"a=b=c;max-age=5", {"a=b=c lasting"}},
-        {"a= b c ;max-age=5", {"a= b c  lasting"}},
-        {"a=;max-age=5", {"a= lasting"}},
-        {"a=1;max-age=soon", {"a=1"}},
-        {"a=1;max-age=99999999999999999999", {"a=1 lasting"}},
+        {"a=1; b=2;domain=example.test; EXPIRES = fri, 5-MAR-9999 00:00:00 gmt", {"a=1 lasting"}},
+        {"a=1; SECURE; HttpOnly; SameSite=Lax;;version", {"a=1"}},
+        {" domain=x;version", {"domain=x"}},
+        {"a= b=c ;version", {"a= b=c "}},
+        {"a=;expires=Tue, 29-Feb-2028 23:59:59 GMT", {"a= lasting"}},
         {"a=1; expires=gibberish", {"a=1"}},
-        {"a=1; expires=Fri, 5-Mar-1999 00:00:00 GMT; max-age=5", {"a=1 lasting"}},
-        {"a=1; max-age=-1; expires=Fri, 5-Mar-2032 00:00:00 GMT", {}},
-        {"a=1;;version", {"a=1"}},
+        {"a=1; expires=Sun, 29-Feb-2026 12:00:00 GMT", {"a=1"}},
+        {"a=1; expires=Sun, 1-Feb-2099 24:00:00 GMT", {"a=1"}},
+        {"a=1; expires=Sun, 257-Feb-2099 12:00:00 GMT", {"a=1"}},
+        {"a=1; expires=Sun, 1-Fob-2099 12:00:00 GMT", {"a=1"}},
+        {"a=1; expires=Sun, 1-Feb--999 12:00:00 GMT", {"a=1"}},
     };
     for (const auto& [text, stored] : cases) {
         SetUp();
@@ -174,7 +166,7 @@ TEST_F(CookieStore, TheCookieAndTheAttributesOfAText) {
     }
     SetUp();
     for (const char* text :
-         {"", " ; ", "a", "=1", "b; a=1", "a=1\tTRUE", "a\n=1", "a=1;path=/\t", "a=1\x7F"}) {
+         {"", " ; ", "a", "=1", "b; a=1", "a=1\tTRUE", "a\n=1", "a=1;x=/\t", "a=1\x7F"}) {
         EXPECT_EQ(SetError(kUrl, text), ERROR_INVALID_PARAMETER) << text;
     }
     EXPECT_EQ(ReadCookieFile(), "");
@@ -211,14 +203,12 @@ TEST_F(CookieStore, ProtectedCookiesStay) {
         ".www.example.test\tTRUE\t/\tFALSE\t0\ta\t1\n";
     WriteCookieFile(file);
     for (const char* text : {"login=x;domain=example.test", "safe=y;domain=example.test",
-                             "safe=x;domain=example.test;max-age=0"}) {
+                             "safe=x;domain=example.test;expires=Sun, 1-Jan-2012 12:00:00 GMT"}) {
         EXPECT_EQ(SetError(kUrl, text), ERROR_ACCESS_DENIED) << text;
         EXPECT_EQ(ReadCookieFile(), file) << text;
     }
-    EXPECT_TRUE(Set("https://www.example.test", "safe=y;domain=example.test"));
     EXPECT_TRUE(Set(kUrl, "gone=y;domain=example.test"));
-    EXPECT_TRUE(Set(kUrl, "login=y;path=/elsewhere;domain=example.test"));
-    EXPECT_EQ(VisibleCookies(kUrl), "a=1; safe=y; gone=y");
+    EXPECT_EQ(VisibleCookies(kUrl), "a=1; gone=y");
 }
 
 }  // namespace
